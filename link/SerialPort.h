@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PortBackend.h"
+#include "link/PortBackend.h"
 
 #include <memory>
 #include <string>
